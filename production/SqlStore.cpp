@@ -1,0 +1,424 @@
+#include "production/SqlStore.h"
+
+#include "production/SerialNo.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <unistd.h>
+
+namespace orvan {
+namespace {
+
+// Each version's statements, applied in order; "{ID}" is the backend's
+// auto-numbered key type. Never change a version once shipped: add one.
+const std::vector<std::vector<std::string>>& Migrations() {
+    static const std::vector<std::vector<std::string>> steps = {
+        {
+            // 1: series with their next number, claims held by stations,
+            // chip records and the operator's restarts.
+            "CREATE TABLE series (id {ID} PRIMARY KEY, key TEXT NOT NULL UNIQUE,"
+            " next_number TEXT NOT NULL, next_index BIGINT NOT NULL, created_utc TEXT NOT NULL)",
+            "CREATE TABLE claims (series_id BIGINT NOT NULL REFERENCES series(id),"
+            " station TEXT NOT NULL, number_index BIGINT NOT NULL, number TEXT NOT NULL,"
+            " claimed_utc TEXT NOT NULL, PRIMARY KEY (series_id, station))",
+            "CREATE TABLE chips (id {ID} PRIMARY KEY, utc TEXT NOT NULL, station TEXT NOT NULL,"
+            " operation TEXT NOT NULL, model TEXT NOT NULL, data_file TEXT NOT NULL,"
+            " data_sha256 TEXT NOT NULL, checksum TEXT NOT NULL, series TEXT NOT NULL,"
+            " serial TEXT NOT NULL, serial_index BIGINT NOT NULL, consumed INTEGER NOT NULL,"
+            " qtp_sha256 TEXT NOT NULL, qtp_record BIGINT NOT NULL, verdicts TEXT NOT NULL,"
+            " pass INTEGER NOT NULL, failure TEXT NOT NULL)",
+            "CREATE INDEX chips_utc ON chips (utc)",
+            "CREATE TABLE restarts (id {ID} PRIMARY KEY, utc TEXT NOT NULL, station TEXT NOT NULL,"
+            " series TEXT NOT NULL, detail TEXT NOT NULL)",
+        },
+    };
+    return steps;
+}
+
+std::string Replace(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
+// Rolls back unless committed.
+class TWriteTransaction {
+  public:
+    explicit TWriteTransaction(ISqlLink& link) : Link(link) { Link.BeginWrite(); }
+    ~TWriteTransaction() {
+        if (!Done) try {
+                Link.Rollback();
+            } catch (const EStoreError&) {
+            }
+    }
+    void Commit() {
+        Link.Commit();
+        Done = true;
+    }
+
+  private:
+    ISqlLink& Link;
+    bool Done = false;
+};
+
+int64_t ToInt(const std::string& t) {
+    return t.empty() ? 0 : std::stoll(t);
+}
+
+// Hex text, element n-1 first, into the settings' bytes.
+void SetNumber(TSerialSettings& s, const std::string& hex) {
+    const int n = std::clamp(int(hex.size() / 2), 1, MaxSerialBytes);
+    s.SerialByteCount = n;
+    for (int j = 0; j < n; ++j)
+        s.SerialBytes[size_t(j)] =
+            int32_t(std::stoul(hex.substr(hex.size() - size_t(2 * j + 2), 2), nullptr, 16));
+}
+
+TChipRecord ChipFrom(const TSqlRow& r) {
+    TChipRecord c;
+    c.Id = ToInt(r[0]);
+    c.Utc = r[1];
+    c.Station = r[2];
+    c.Operation = r[3];
+    c.Model = r[4];
+    c.DataFile = r[5];
+    c.DataSha256 = r[6];
+    c.Checksum = r[7];
+    c.Series = r[8];
+    c.Serial = r[9];
+    c.SerialIndex = ToInt(r[10]);
+    c.Consumed = r[11] == "1";
+    c.QtpSha256 = r[12];
+    c.QtpRecord = ToInt(r[13]);
+    c.Verdicts = r[14];
+    c.Pass = r[15] == "1";
+    c.Failure = r[16];
+    return c;
+}
+
+constexpr const char* ChipColumns =
+    "id, utc, station, operation, model, data_file, data_sha256, checksum, series, serial,"
+    " serial_index, consumed, qtp_sha256, qtp_record, verdicts, pass, failure";
+
+std::string Where(const TReportQuery& q, std::vector<TSqlValue>& params) {
+    std::string w = " WHERE 1=1";
+    if (!q.Since.empty()) {
+        w += " AND utc >= ?";
+        params.emplace_back(q.Since);
+    }
+    if (!q.Station.empty()) {
+        w += " AND station = ?";
+        params.emplace_back(q.Station);
+    }
+    return w;
+}
+
+template <class F> bool Guarded(std::mutex& lock, std::string& error, F&& f) {
+    std::lock_guard<std::mutex> hold(lock);
+    try {
+        f();
+        return true;
+    } catch (const EStoreError& e) {
+        error = e.what();
+    } catch (const std::exception& e) {
+        error = std::string("production records: ") + e.what();
+    }
+    return false;
+}
+
+} // namespace
+
+TSqlStore::TSqlStore(std::unique_ptr<ISqlLink> link) : Link(std::move(link)) {
+    Upgrade();
+}
+
+void TSqlStore::Upgrade() {
+    TWriteTransaction t(*Link);
+    Link->Exec("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
+    const auto rows = Link->Query("SELECT version FROM schema_version");
+    int version = rows.empty() ? 0 : int(ToInt(rows[0][0]));
+    const int known = int(Migrations().size());
+    if (version > known)
+        throw EStoreError("production records: schema version " + std::to_string(version) +
+                          " is newer than this program's " + std::to_string(known));
+    if (rows.empty()) Link->Exec("INSERT INTO schema_version (version) VALUES (0)");
+    for (; version < known; ++version) {
+        for (const std::string& sql : Migrations()[size_t(version)])
+            Link->Exec(Replace(sql, "{ID}", Link->IdColumn()));
+        Link->Exec("UPDATE schema_version SET version = ?", {std::to_string(version + 1)});
+    }
+    t.Commit();
+}
+
+TClaim TSqlStore::ClaimLocked(const TClaimRequest& r) {
+    TClaim c;
+    TWriteTransaction t(*Link);
+    const std::string now = UtcNow();
+    auto series =
+        Link->Query("SELECT id, next_number, next_index FROM series WHERE key = ?", {r.Series});
+    if (series.empty()) {
+        Link->Exec("INSERT INTO series (key, next_number, next_index, created_utc)"
+                   " VALUES (?, ?, 0, ?)",
+                   {r.Series, r.Qtp ? std::string() : r.Settings.HexText(), now});
+        series =
+            Link->Query("SELECT id, next_number, next_index FROM series WHERE key = ?", {r.Series});
+    }
+    const std::string id = series.at(0)[0];
+    std::string next = series[0][1];
+    int64_t nextIndex = ToInt(series[0][2]);
+    if (r.Restart) {
+        // The held claim goes back; the series starts again where the
+        // operator said, and the choice is kept.
+        Link->Exec("DELETE FROM claims WHERE series_id = ? AND station = ?", {id, r.Station});
+        const std::string start = r.Qtp ? "record 1" : r.Settings.HexText();
+        Link->Exec("INSERT INTO restarts (utc, station, series, detail) VALUES (?, ?, ?, ?)",
+                   {now, r.Station, r.Series,
+                    "started again at " + start + " after " + std::to_string(nextIndex) +
+                        (r.Qtp ? " records" : " numbers")});
+        if (r.Qtp)
+            nextIndex = 0;
+        else
+            next = r.Settings.HexText();
+    }
+    const auto held =
+        Link->Query("SELECT number_index, number FROM claims WHERE series_id = ? AND station = ?",
+                    {id, r.Station});
+    c.Continued = nextIndex > 0 && !r.Restart;
+    if (!held.empty()) {
+        c.Index = ToInt(held[0][0]);
+        c.Number = held[0][1];
+        c.Resumed = true;
+        t.Commit();
+        return c;
+    }
+    if (r.Qtp && nextIndex >= r.QtpRecords) {
+        c.Exhausted = true;
+        t.Commit();
+        return c;
+    }
+    // After a restart the series may run into numbers other stations
+    // hold: those stay theirs.
+    auto heldByOther = [&](int64_t index, const std::string& number) {
+        return !Link->Query(r.Qtp ? "SELECT 1 FROM claims WHERE series_id = ? AND number_index = ?"
+                                  : "SELECT 1 FROM claims WHERE series_id = ? AND number = ?",
+                            {id, r.Qtp ? std::to_string(index) : number})
+                    .empty();
+    };
+    std::string after;
+    for (int64_t tries = 0;; ++tries) {
+        if (r.Qtp && nextIndex >= r.QtpRecords) {
+            c.Exhausted = true;
+            t.Commit();
+            return c;
+        }
+        c.Index = nextIndex;
+        c.Number = r.Qtp ? std::string() : next;
+        if (!r.Qtp) {
+            TSerialSettings s = r.Settings;
+            SetNumber(s, next);
+            SerialNoNext(s);
+            after = s.HexText();
+        }
+        if (tries > 100000 || !heldByOther(c.Index, c.Number)) break;
+        ++nextIndex;
+        next = after;
+    }
+    Link->Exec("UPDATE series SET next_number = ?, next_index = ? WHERE id = ?",
+               {r.Qtp ? next : after, std::to_string(nextIndex + 1), id});
+    Link->Exec("INSERT INTO claims (series_id, station, number_index, number, claimed_utc)"
+               " VALUES (?, ?, ?, ?, ?)",
+               {id, r.Station, std::to_string(c.Index), c.Number, now});
+    t.Commit();
+    return c;
+}
+
+bool TSqlStore::Claim(const TClaimRequest& request, TClaim& claim, std::string& error) {
+    return Guarded(Lock, error, [&] { claim = ClaimLocked(request); });
+}
+
+bool TSqlStore::Record(TChipRecord& rec, bool consume, std::string& error) {
+    return Guarded(Lock, error, [&] {
+        if (rec.Utc.empty()) rec.Utc = UtcNow();
+        rec.Consumed = consume && !rec.Series.empty();
+        TWriteTransaction t(*Link);
+        const auto id = Link->Query(
+            "INSERT INTO chips (utc, station, operation, model, data_file, data_sha256, checksum,"
+            " series, serial, serial_index, consumed, qtp_sha256, qtp_record, verdicts, pass,"
+            " failure) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id",
+            {rec.Utc, rec.Station, rec.Operation, rec.Model, rec.DataFile, rec.DataSha256,
+             rec.Checksum, rec.Series, rec.Serial, std::to_string(rec.SerialIndex),
+             rec.Consumed ? "1" : "0", rec.QtpSha256, std::to_string(rec.QtpRecord), rec.Verdicts,
+             rec.Pass ? "1" : "0", rec.Failure});
+        if (rec.Consumed)
+            Link->Exec("DELETE FROM claims WHERE station = ? AND number_index = ? AND series_id ="
+                       " (SELECT id FROM series WHERE key = ?)",
+                       {rec.Station, std::to_string(rec.SerialIndex), rec.Series});
+        t.Commit();
+        rec.Id = id.empty() ? 0 : ToInt(id[0][0]);
+    });
+}
+
+bool TSqlStore::Report(const TReportQuery& q, std::vector<TReportRow>& rows, std::string& error) {
+    return Guarded(Lock, error, [&] {
+        rows.clear();
+        std::vector<TSqlValue> params;
+        const std::string sql =
+            "SELECT substr(utc, 1, 10), station, model, pass, serial, serial_index, consumed"
+            " FROM chips" +
+            Where(q, params) + " ORDER BY id";
+        std::map<std::tuple<std::string, std::string, std::string>, TReportRow> by;
+        std::map<std::tuple<std::string, std::string, std::string>, std::pair<int64_t, int64_t>>
+            range;
+        for (const TSqlRow& r : Link->Query(sql, params)) {
+            const auto key = std::make_tuple(r[0], r[1], r[2]);
+            TReportRow& row = by[key];
+            row.Day = r[0];
+            row.Station = r[1];
+            row.Model = r[2];
+            ++row.Chips;
+            (r[3] == "1" ? row.Passes : row.Fails) += 1;
+            if (r[6] != "1" || r[4].empty()) continue;
+            const int64_t index = ToInt(r[5]);
+            auto [at, fresh] = range.try_emplace(key, index, index);
+            if (fresh || index <= at->second.first) {
+                at->second.first = index;
+                row.FirstSerial = r[4];
+            }
+            if (fresh || index >= at->second.second) {
+                at->second.second = index;
+                row.LastSerial = r[4];
+            }
+        }
+        for (auto& [key, row] : by)
+            rows.push_back(row);
+    });
+}
+
+bool TSqlStore::Chips(const TReportQuery& q, std::vector<TChipRecord>& chips, std::string& error) {
+    return Guarded(Lock, error, [&] {
+        chips.clear();
+        std::vector<TSqlValue> params;
+        std::string sql = std::string("SELECT ") + ChipColumns + " FROM chips" + Where(q, params);
+        if (q.Limit > 0)
+            sql += " ORDER BY id DESC LIMIT " + std::to_string(q.Limit);
+        else
+            sql += " ORDER BY id";
+        for (const TSqlRow& r : Link->Query(sql, params))
+            chips.push_back(ChipFrom(r));
+    });
+}
+
+bool TSqlStore::HeldClaims(std::vector<THeldClaim>& claims, std::string& error) {
+    return Guarded(Lock, error, [&] {
+        claims.clear();
+        for (const TSqlRow& r :
+             Link->Query("SELECT s.key, c.station, c.number, c.number_index FROM claims c"
+                         " JOIN series s ON s.id = c.series_id ORDER BY s.key, c.number_index"))
+            claims.push_back({r[0], r[1], r[2], ToInt(r[3])});
+    });
+}
+
+bool TSqlStore::SeriesState(const std::string& series, int64_t& used, std::string& next,
+                            std::string& error) {
+    return Guarded(Lock, error, [&] {
+        const auto rows =
+            Link->Query("SELECT next_index, next_number FROM series WHERE key = ?", {series});
+        used = rows.empty() ? 0 : ToInt(rows[0][0]);
+        next = rows.empty() ? std::string() : rows[0][1];
+    });
+}
+
+std::string SeriesKeyOf(const std::string& model, const TSerialSettings& s) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%s addr=%04X bytes=%d inc=%d %s %s", model.c_str(),
+                  unsigned(s.SerialStartAddr), int(s.SerialByteCount), int(s.SerialIncrement),
+                  s.SerialRandom ? "random" : "sequential", s.SerialLsbFirst ? "lsb" : "msb");
+    return text;
+}
+
+std::string QtpSeriesKey(const std::string& sha256) {
+    return "qtp " + sha256;
+}
+
+bool ReadStoreConfig(const std::string& path, TStoreConfig& config, std::string& error) {
+    std::ifstream in(path);
+    if (!in) return true;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        if (const auto h = line.find('#'); h != std::string::npos) line.resize(h);
+        std::istringstream words(line);
+        std::string key, value, extra;
+        if (!(words >> key)) continue;
+        if (!(words >> value) || (words >> extra) || (key != "database" && key != "station")) {
+            error = path + ":" + std::to_string(number) +
+                    ": expected \"database URL\" or \"station NAME\"";
+            return false;
+        }
+        std::string& field = key == "database" ? config.Database : config.Station;
+        if (field.empty()) field = value;
+    }
+    return true;
+}
+
+void CompleteStoreConfig(TStoreConfig& config) {
+    if (config.Station.empty()) {
+        char host[256] = {};
+        if (gethostname(host, sizeof host - 1) == 0 && host[0]) config.Station = host;
+        if (config.Station.empty()) config.Station = "station";
+    }
+    if (config.Database.empty()) config.Database = DefaultStoreFile;
+}
+
+std::string RedactedUrl(const std::string& url) {
+    // scheme://user:password@host... -> scheme://user@host...
+    std::string out = url;
+    const auto scheme = out.find("://");
+    if (scheme != std::string::npos) {
+        const auto at = out.find('@', scheme + 3);
+        const auto slash = out.find('/', scheme + 3);
+        if (at != std::string::npos && (slash == std::string::npos || at < slash)) {
+            const auto colon = out.find(':', scheme + 3);
+            if (colon != std::string::npos && colon < at) out.erase(colon, at - colon);
+        }
+    }
+    // password=... in the query part or a keyword string
+    for (auto p = out.find("password="); p != std::string::npos; p = out.find("password=", p)) {
+        auto end = out.find_first_of("& ", p);
+        if (end == std::string::npos) end = out.size();
+        out.erase(p, end - p);
+        if (p < out.size() && (out[p] == '&' || out[p] == ' ')) out.erase(p, 1);
+    }
+    return out;
+}
+
+std::unique_ptr<IProductionStore> OpenProductionStore(const std::string& database,
+                                                      std::string& error) {
+    try {
+        if (database.rfind("postgresql://", 0) == 0 || database.rfind("postgres://", 0) == 0)
+            return std::make_unique<TSqlStore>(OpenPostgresLink(database));
+        std::string path = database.empty() ? DefaultStoreFile : database;
+        if (path.rfind("sqlite:", 0) == 0) path = path.substr(7);
+        return std::make_unique<TSqlStore>(OpenSqliteLink(path));
+    } catch (const EStoreError& e) {
+        error = e.what();
+    } catch (const std::exception& e) {
+        error = std::string("production records: ") + e.what();
+    }
+    return nullptr;
+}
+
+std::string UtcNow() {
+    const std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&t, &tm);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &tm);
+    return text;
+}
+
+} // namespace orvan

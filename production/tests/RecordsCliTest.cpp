@@ -1,0 +1,399 @@
+// Production records end to end: the real orvan-cli against real
+// writer-sim processes, the records in a real database (a SQLite file, or
+// built with ORVAN_STORE_PG a PostgreSQL database of its own).
+#include "SimProcess.h"
+#include "device/Catalogue.h"
+#include "device/Checksum.h"
+#include "production/Sha256.h"
+#include "production/Store.h"
+#include "production/tests/StoreBench.h"
+#include "sim/SimChip.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <random>
+#include <set>
+#include <sstream>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace orvan::sim::test {
+namespace {
+
+constexpr const char* Model = "OV128"; // flash: a chip left half done is erased next time
+constexpr int SerialAt = 0x10;
+
+std::string ProgramBin() {
+    TDeviceState d;
+    GetICInfo(Model, d);
+    std::vector<uint16_t> words(size_t(d.WordCount()), 0x3FFF);
+    for (size_t w = 0; w < 0x40; ++w)
+        words[w] = uint16_t(0x0200 + w * 41);
+    for (size_t w = SerialAt; w < SerialAt + 2; ++w)
+        words[w] = 0x3100;
+    words.back() = 0x2800;
+    std::string bytes;
+    for (uint16_t w : words) {
+        bytes += char(w & 0xFF);
+        bytes += char(w >> 8);
+    }
+    return bytes;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+// orvan-cli started without waiting: its output read line by line.
+class TChild {
+  public:
+    TChild(const std::string& dir, const std::vector<std::string>& args) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        Pid = fork();
+        if (Pid == 0) {
+            dup2(fds[1], 1);
+            dup2(fds[1], 2);
+            close(fds[0]);
+            if (chdir(dir.c_str()) != 0) _exit(127);
+            std::vector<char*> argv{const_cast<char*>(ORVAN_CLI)};
+            for (const std::string& a : args)
+                argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(ORVAN_CLI, argv.data());
+            _exit(127);
+        }
+        close(fds[1]);
+        Out = fds[0];
+    }
+    ~TChild() {
+        if (Pid > 0) Kill();
+        if (Out >= 0) close(Out);
+    }
+    // Reads until a line containing `part` arrived (false at the end).
+    bool WaitFor(const std::string& part) {
+        char buf[256];
+        while (!Has(Text, part)) {
+            const ssize_t n = read(Out, buf, sizeof buf);
+            if (n <= 0) return false;
+            Text.append(buf, size_t(n));
+        }
+        return true;
+    }
+    void Kill() {
+        kill(Pid, SIGKILL);
+        waitpid(Pid, nullptr, 0);
+        Pid = -1;
+    }
+    int Wait() {
+        WaitFor("\x01never");
+        int status = 0;
+        waitpid(Pid, &status, 0);
+        Pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::string Text;
+
+  private:
+    pid_t Pid = -1;
+    int Out = -1;
+};
+
+// One station: its own folder, writer-sim and ports.map.
+struct TStation {
+    TTempDir Dir;
+    std::unique_ptr<TSimProcess> Sim;
+
+    explicit TStation(std::vector<std::string> faults = {}) {
+        WriteFile(Dir.File("prog.bin"), ProgramBin());
+        faults.insert(faults.end(), {"--model", Model, "--fresh-chip", "--image", "chip.img",
+                                     "--ports-map", "ports.map", "--control", "faults"});
+        Sim = std::make_unique<TSimProcess>(Dir.Path(), faults);
+    }
+    std::vector<std::string> Auto(const std::string& db, const std::string& station, int count,
+                                  std::vector<std::string> more = {}) const {
+        std::vector<std::string> a{
+            "-P", "Com1",      "-d",    Model,  "--option", "3AAA",    "--db",
+            db,   "--station", station, "auto", "prog.bin", "--count", std::to_string(count)};
+        a.insert(a.end(), more.begin(), more.end());
+        return a;
+    }
+    TRunResult Cli(const std::vector<std::string>& args) const {
+        return Run(Dir.Path(), ORVAN_CLI, args);
+    }
+    // Serial numbers of the chips the writer finished, in order.
+    std::vector<std::string> FinishedChips() const {
+        std::vector<std::string> numbers;
+        for (int k = 1;; ++k) {
+            TSimChip chip;
+            std::string error;
+            const std::string path = Dir.File("chip.img." + std::to_string(k));
+            if (!std::filesystem::exists(path) || !chip.Load(path, error)) break;
+            std::string n;
+            for (int i = 0; i < 2; ++i)
+                n += HexText(chip.Program[size_t(SerialAt + i)] & 0xFFu, 2);
+            numbers.push_back(n);
+        }
+        return numbers;
+    }
+};
+
+const std::vector<std::string> Serial0041{"--serial-addr",  "0010", "--serial-bytes", "2",
+                                          "--serial-value", "0041"};
+
+struct Records : ::testing::Test {
+    orvan::test::TStoreDatabase Db;
+    void SetUp() override {
+        if (!Db.Ready()) GTEST_SKIP() << Db.Why();
+    }
+    std::vector<TChipRecord> Chips() {
+        std::string error;
+        auto s = OpenProductionStore(Db.Url(), error);
+        EXPECT_TRUE(s) << error;
+        std::vector<TChipRecord> chips;
+        if (s) {
+            EXPECT_TRUE(s->Chips({}, chips, error)) << error;
+        }
+        return chips;
+    }
+    std::vector<THeldClaim> Held() {
+        std::string error;
+        auto s = OpenProductionStore(Db.Url(), error);
+        std::vector<THeldClaim> held;
+        if (s) {
+            EXPECT_TRUE(s->HeldClaims(held, error)) << error;
+        }
+        return held;
+    }
+    // Numbers used up by chips are distinct, and with the numbers still
+    // held they run from `first` without a gap.
+    void ExpectNoNumberTwiceNoGap(int first) {
+        std::set<int> all;
+        for (const TChipRecord& c : Chips())
+            if (c.Consumed) {
+                EXPECT_TRUE(all.insert(std::stoi(c.Serial, nullptr, 16)).second)
+                    << "used twice: " << c.Serial;
+            }
+        for (const THeldClaim& h : Held())
+            EXPECT_TRUE(all.insert(std::stoi(h.Number, nullptr, 16)).second)
+                << "held and used: " << h.Number;
+        ASSERT_FALSE(all.empty());
+        EXPECT_EQ(*all.begin(), first);
+        EXPECT_EQ(*all.rbegin(), first + int(all.size()) - 1) << "a gap in the series";
+    }
+};
+
+TEST_F(Records, EveryRunRecordedAndTheSeriesContinues) {
+    if (orvan::test::StoreIsPostgres()) GTEST_SKIP() << "the SQLite build covers this";
+    // A reply the host does not know, in the middle of the first chip.
+    TStation st({"--bad-reply", "100:42"});
+    ASSERT_TRUE(st.Sim->Started());
+    TRunResult r = st.Cli(st.Auto(Db.Url(), "bench1", 4, Serial0041));
+    EXPECT_EQ(Lines(r.Out),
+              (std::vector<std::string>{"Serial No. 0041: a new series starts",
+                                        "chip 1 serial 0041 FAIL: Unknow return value!!",
+                                        "chip 2 serial 0041 PASS", "chip 3 serial 0042 PASS",
+                                        "chip 4 serial 0043 PASS", "Pass Count : 3",
+                                        "Passes 3, fails 1, yield 75.0%"}));
+    EXPECT_EQ(r.Status, 3); // the writer's fault, not the chip's
+    std::vector<TChipRecord> chips = Chips();
+    ASSERT_EQ(chips.size(), 4u);
+    EXPECT_FALSE(chips[0].Pass);
+    EXPECT_FALSE(chips[0].Consumed);
+    EXPECT_EQ(chips[0].Serial, "0041");
+    EXPECT_EQ(chips[0].Failure, "Unknow return value!!");
+    for (size_t k = 1; k < 4; ++k) {
+        EXPECT_TRUE(chips[k].Pass);
+        EXPECT_TRUE(chips[k].Consumed);
+        EXPECT_EQ(chips[k].Station, "bench1");
+        EXPECT_EQ(chips[k].Model, Model);
+        EXPECT_EQ(chips[k].DataFile, "prog.bin");
+        EXPECT_EQ(chips[k].DataSha256, orvan::Sha256Hex(ProgramBin()));
+        EXPECT_EQ(chips[k].Checksum.size(), 4u);
+        EXPECT_TRUE(Has(chips[k].Verdicts, "Data program & verify OK!!\n"));
+        EXPECT_TRUE(Has(chips[k].Verdicts, "OPTION program & verify OK!!\n"));
+    }
+    EXPECT_EQ(chips[1].Serial, "0041");
+    EXPECT_EQ(chips[3].Serial, "0043");
+    EXPECT_EQ(st.FinishedChips(), (std::vector<std::string>{"0041", "0042", "0043"}));
+
+    // A new process with the same settings goes on after the last number.
+    r = st.Cli(st.Auto(Db.Url(), "bench1", 1, Serial0041));
+    EXPECT_EQ(Lines(r.Out)[0], "Serial No. 0044: continues where this series left off");
+    EXPECT_EQ(Lines(r.Out)[1], "chip 1 serial 0044 PASS");
+
+    // Starting again at a used number: asked twice, and recorded.
+    std::vector<std::string> again = st.Auto(Db.Url(), "bench1", 1, Serial0041);
+    again.push_back("--restart-series");
+    r = st.Cli(again);
+    EXPECT_EQ(r.Status, 2);
+    again.push_back("--yes");
+    r = st.Cli(again);
+    EXPECT_EQ(r.Status, 0) << r.Out;
+    EXPECT_TRUE(Has(r.Out, "Serial No. 0041: started again at the operator's choice")) << r.Out;
+    EXPECT_TRUE(Has(r.Out, "chip 1 serial 0041 PASS"));
+
+    r = st.Cli({"--db", Db.Url(), "report"});
+    EXPECT_EQ(r.Status, 0);
+    const auto report = Lines(r.Out);
+    ASSERT_EQ(report.size(), 3u) << r.Out;
+    EXPECT_TRUE(Has(report[2], "bench1")) << report[2];
+    EXPECT_TRUE(Has(report[2], "     6      5      1   83.3%  0041..0041")) << report[2];
+    r = st.Cli({"--db", Db.Url(), "report", "--csv", "--station", "bench1"});
+    EXPECT_EQ(Lines(r.Out).size(), 7u);
+    EXPECT_TRUE(Has(Lines(r.Out)[1], ",fail,Unknow return value!!,")) << r.Out;
+    r = st.Cli({"--db", Db.Url(), "report", "--station", "nobody"});
+    EXPECT_TRUE(Has(r.Out, "(no chips recorded)"));
+}
+
+TEST_F(Records, AQtpFileContinuesInTheNextProcess) {
+    if (orvan::test::StoreIsPostgres()) GTEST_SKIP() << "the SQLite build covers this";
+    TStation st;
+    ASSERT_TRUE(st.Sim->Started());
+    ASSERT_EQ(st.Cli({"-d", Model, "qtp", "prog.bin", "-o", "parts.txt", "--serial-addr", "10",
+                      "--serial-bytes", "2", "--serial-value", "0101", "--parts", "3"})
+                  .Status,
+              0);
+    TRunResult r = st.Cli(st.Auto(Db.Url(), "bench1", 2, {"--qtp", "parts.txt"}));
+    EXPECT_EQ(Lines(r.Out)[0], "QTP record 1: a new series starts");
+    // Loading the file again does not start it again.
+    r = st.Cli(st.Auto(Db.Url(), "bench1", 5, {"--qtp", "parts.txt"}));
+    EXPECT_EQ(Lines(r.Out),
+              (std::vector<std::string>{"QTP record 3: continues where this series left off",
+                                        "chip 1 serial 0103 PASS", "QTP Program Finished!",
+                                        "Pass Count : 1", "Passes 1, fails 0, yield 100.0%"}));
+    r = st.Cli(st.Auto(Db.Url(), "bench2", 5, {"--qtp", "parts.txt"}));
+    EXPECT_TRUE(Has(r.Out, "QTP Program Finished!")) << r.Out;
+    EXPECT_FALSE(Has(r.Out, "PASS"));
+    EXPECT_EQ(st.FinishedChips(), (std::vector<std::string>{"0101", "0102", "0103"}));
+}
+
+TEST_F(Records, KilledStationGetsItsClaimBack) {
+    if (orvan::test::StoreIsPostgres()) GTEST_SKIP() << "the SQLite build covers this";
+    TStation st;
+    ASSERT_TRUE(st.Sim->Started());
+    {
+        TChild cli(st.Dir.Path(), st.Auto(Db.Url(), "bench1", 5, Serial0041));
+        ASSERT_TRUE(cli.WaitFor("chip 1 serial 0041 PASS")) << cli.Text;
+        // The writer slows down: the second chip is surely in the middle.
+        WriteFile(st.Dir.File("faults"), "delay 20\n");
+        usleep(300 * 1000);
+        cli.Kill();
+    }
+    std::vector<THeldClaim> held = Held();
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].Number, "0042");
+    EXPECT_EQ(held[0].Station, "bench1");
+    // Meanwhile another station does not get it.
+    TStation other;
+    ASSERT_TRUE(other.Sim->Started());
+    TRunResult r = other.Cli(other.Auto(Db.Url(), "bench2", 1, Serial0041));
+    EXPECT_TRUE(Has(r.Out, "chip 1 serial 0043 PASS")) << r.Out;
+
+    WriteFile(st.Dir.File("faults"), "");
+    r = st.Cli(st.Auto(Db.Url(), "bench1", 2, Serial0041));
+    EXPECT_EQ(Lines(r.Out)[0], "Serial No. 0042, held by this station, programmed again") << r.Out;
+    EXPECT_TRUE(Has(r.Out, "chip 1 serial 0042 PASS")) << r.Out;
+    EXPECT_TRUE(Has(r.Out, "chip 2 serial 0044 PASS")) << r.Out;
+    ExpectNoNumberTwiceNoGap(0x41);
+    EXPECT_TRUE(Held().empty());
+}
+
+// Stations programming the same product at once, each with one failure at
+// a random point: every passed chip has its own number, and the series
+// has no gap. Two processes on SQLite, four on PostgreSQL.
+TEST_F(Records, StationsShareOneSeries) {
+    const int stations = orvan::test::StoreIsPostgres() ? 4 : 2;
+    constexpr int PerStation = 25;
+    std::mt19937 random(std::random_device{}());
+    std::vector<std::unique_ptr<TStation>> line;
+    std::vector<std::unique_ptr<TChild>> runs;
+    for (int s = 0; s < stations; ++s) {
+        // A run takes a little over 2000 bytes: somewhere in the first 20 chips.
+        const long step = std::uniform_int_distribution<long>(200, 40000)(random);
+        line.push_back(std::make_unique<TStation>(
+            std::vector<std::string>{"--bad-reply", std::to_string(step) + ":42"}));
+        ASSERT_TRUE(line.back()->Sim->Started());
+        std::cout << "station " << s << ": failure at step " << step << "\n";
+    }
+    for (int s = 0; s < stations; ++s)
+        runs.push_back(std::make_unique<TChild>(
+            line[size_t(s)]->Dir.Path(),
+            line[size_t(s)]->Auto(
+                Db.Url(), "line" + std::to_string(s), PerStation,
+                {"--serial-addr", "0010", "--serial-bytes", "2", "--serial-value", "0100"})));
+    std::set<std::string> onChips;
+    size_t finished = 0;
+    for (int s = 0; s < stations; ++s) {
+        runs[size_t(s)]->Wait();
+        EXPECT_TRUE(Has(runs[size_t(s)]->Text, "Pass Count : ")) << runs[size_t(s)]->Text;
+        for (const std::string& n : line[size_t(s)]->FinishedChips()) {
+            EXPECT_TRUE(onChips.insert(n).second) << "two chips carry " << n;
+            ++finished;
+        }
+    }
+    // A chip the writer finished carries a used-up number; a chip the host
+    // passed is one the writer finished. (A reply lost at the very end can
+    // fail a chip the writer finished: its number is used up all the same.)
+    std::set<std::string> passed, consumed;
+    size_t records = 0;
+    for (const TChipRecord& c : Chips()) {
+        ++records;
+        if (c.Pass) passed.insert(c.Serial);
+        if (c.Consumed) consumed.insert(c.Serial);
+    }
+    EXPECT_EQ(records, size_t(stations * PerStation));
+    for (const std::string& n : passed)
+        EXPECT_TRUE(onChips.count(n)) << n << " passed but not finished";
+    for (const std::string& n : onChips)
+        EXPECT_TRUE(consumed.count(n)) << n << " finished but not used up";
+    EXPECT_GE(finished, size_t(stations * (PerStation - 1)));
+    ExpectNoNumberTwiceNoGap(0x100);
+}
+
+TEST_F(Records, NoRecordsNoChip) {
+    if (orvan::test::StoreIsPostgres()) GTEST_SKIP() << "the SQLite build covers this";
+    TStation st;
+    ASSERT_TRUE(st.Sim->Started());
+    // Nothing listens on port 1.
+    TRunResult r = st.Cli(st.Auto("postgresql://line:s3cret@127.0.0.1:1/prod", "b", 1, Serial0041));
+    EXPECT_EQ(r.Status, 5);
+    EXPECT_TRUE(Has(r.Out, "Production records cannot be opened: PostgreSQL")) << r.Out;
+    EXPECT_FALSE(Has(r.Out, "s3cret"));
+    EXPECT_FALSE(Has(r.Out, "chip 1"));
+    // production.conf names the database when --db does not.
+    WriteFile(st.Dir.File("production.conf"), "database postgresql://127.0.0.1:1/prod\n");
+    std::vector<std::string> a = st.Auto("", "b", 1, Serial0041);
+    a.erase(a.begin() + 6, a.begin() + 8);
+    r = st.Cli(a);
+    EXPECT_EQ(r.Status, 5) << r.Out;
+    std::filesystem::remove(st.Dir.File("production.conf"));
+    // A production.db that cannot be written (a folder is in its place).
+    std::filesystem::create_directory(st.Dir.File("production.db"));
+    r = st.Cli(a);
+    EXPECT_EQ(r.Status, 5) << r.Out;
+    EXPECT_TRUE(Has(r.Out, "Production records cannot be opened: production.db")) << r.Out;
+    r = st.Cli({"-P", "Com1", "-d", Model, "force-write", "prog.bin"});
+    EXPECT_EQ(r.Status, 5) << r.Out;
+    EXPECT_FALSE(std::filesystem::exists(st.Dir.File("chip.img.1")));
+    TSimChip chip;
+    std::string error;
+    ASSERT_TRUE(chip.Load(st.Dir.File("chip.img"), error)) << error;
+    EXPECT_EQ(chip.Program[0], 0x3FFF); // never touched
+}
+
+} // namespace
+} // namespace orvan::sim::test

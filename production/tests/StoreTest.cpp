@@ -1,0 +1,286 @@
+// The production store on a real database: SQLite in a temporary folder,
+// or (built with ORVAN_STORE_PG) a throwaway PostgreSQL database on the
+// server that PGHOST/PGPORT name (./test runs these under pg_virtualenv).
+#include "production/Records.h"
+#include "production/Sha256.h"
+#include "production/SqlStore.h"
+#include "production/tests/StoreBench.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace orvan::test {
+namespace {
+
+TEST(Sha256, StandardVectors) {
+    EXPECT_EQ(Sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(Sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(Sha256Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+    // A million "a", fed in uneven pieces across block boundaries.
+    TSha256 h;
+    const std::string a(1000, 'a');
+    for (size_t done = 0, piece = 1; done < 1000000; piece = piece % 997 + 1) {
+        const size_t take = std::min(piece, 1000000 - done);
+        h.Add(a.data(), take);
+        done += take;
+    }
+    EXPECT_EQ(h.HexDigest(), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0");
+    // 55, 56 and 64 bytes: the padding's edge cases.
+    EXPECT_EQ(Sha256Hex(std::string(55, 'x')).size(), 64u);
+    EXPECT_NE(Sha256Hex(std::string(55, 'x')), Sha256Hex(std::string(56, 'x')));
+}
+
+TEST(StoreConfig, FileCommandLineAndRedaction) {
+    TStoreTemp dir;
+    WriteText(dir.File("production.conf"), "# line 3\ndatabase postgresql://line3@db.example/prod\n"
+                                           "station   bench-7  # the left one\n\n");
+    TStoreConfig c;
+    std::string error;
+    ASSERT_TRUE(ReadStoreConfig(dir.File("production.conf"), c, error)) << error;
+    EXPECT_EQ(c.Database, "postgresql://line3@db.example/prod");
+    EXPECT_EQ(c.Station, "bench-7");
+    TStoreConfig given{"other.db", ""};
+    ASSERT_TRUE(ReadStoreConfig(dir.File("production.conf"), given, error));
+    EXPECT_EQ(given.Database, "other.db"); // the command line wins
+    EXPECT_EQ(given.Station, "bench-7");
+    TStoreConfig none;
+    ASSERT_TRUE(ReadStoreConfig(dir.File("missing.conf"), none, error));
+    CompleteStoreConfig(none);
+    EXPECT_EQ(none.Database, "production.db");
+    EXPECT_FALSE(none.Station.empty());
+    WriteText(dir.File("bad.conf"), "database\n");
+    EXPECT_FALSE(ReadStoreConfig(dir.File("bad.conf"), none, error));
+    EXPECT_NE(error.find("bad.conf:1"), std::string::npos);
+
+    EXPECT_EQ(RedactedUrl("postgresql://line:s3cret@db:5433/prod"),
+              "postgresql://line@db:5433/prod");
+    EXPECT_EQ(RedactedUrl("postgresql://db/prod?password=s3cret&sslmode=require"),
+              "postgresql://db/prod?sslmode=require");
+    EXPECT_EQ(RedactedUrl("postgresql://db/prod"), "postgresql://db/prod");
+    std::string why;
+    EXPECT_FALSE(OpenProductionStore("postgresql://line:s3cret@127.0.0.1:1/prod", why));
+    EXPECT_EQ(why.find("s3cret"), std::string::npos) << why;
+    EXPECT_NE(why.find("127.0.0.1"), std::string::npos) << why;
+}
+
+struct Store : ::testing::Test {
+    TStoreDatabase Db;
+    std::unique_ptr<IProductionStore> S;
+
+    void SetUp() override {
+        if (!Db.Ready()) GTEST_SKIP() << Db.Why();
+        S = Open();
+    }
+    std::unique_ptr<IProductionStore> Open() {
+        std::string error;
+        auto s = OpenProductionStore(Db.Url(), error);
+        EXPECT_TRUE(s) << error;
+        return s;
+    }
+    static TClaimRequest Sequential(const std::string& station, const std::string& start = "0041") {
+        TClaimRequest r;
+        r.Station = station;
+        r.Settings.SerialStartAddr = 0x10;
+        r.Settings.SerialByteCount = 2;
+        r.Settings.SerialBytes[0] = std::stoi(start.substr(2), nullptr, 16);
+        r.Settings.SerialBytes[1] = std::stoi(start.substr(0, 2), nullptr, 16);
+        r.Series = SeriesKeyOf("OV128", r.Settings);
+        return r;
+    }
+    TClaim Claim(IProductionStore& s, const TClaimRequest& r) {
+        TClaim c;
+        std::string error;
+        EXPECT_TRUE(s.Claim(r, c, error)) << error;
+        return c;
+    }
+    void Use(IProductionStore& s, const TClaimRequest& r, const TClaim& c, bool pass = true,
+             const std::string& utc = "") {
+        TChipRecord rec;
+        rec.Utc = utc;
+        rec.Station = r.Station;
+        rec.Operation = "auto";
+        rec.Model = "OV128";
+        rec.Series = r.Series;
+        rec.Serial = c.Number;
+        rec.SerialIndex = c.Index;
+        rec.Pass = pass;
+        rec.Verdicts = pass ? "Data program & verify OK!!\n" : "FAIL ID verify fail!!\n";
+        rec.Failure = pass ? "" : "ID verify fail!!";
+        std::string error;
+        EXPECT_TRUE(s.Record(rec, true, error)) << error;
+        EXPECT_GT(rec.Id, 0);
+    }
+};
+
+TEST_F(Store, ClaimsAreHeldThroughFailuresAndRestarts) {
+    const TClaimRequest a = Sequential("A"), b = Sequential("B");
+    TClaim c = Claim(*S, a);
+    EXPECT_EQ(c.Number, "0041");
+    EXPECT_FALSE(c.Continued);
+    EXPECT_FALSE(c.Resumed);
+    // A failed run keeps its number; another station gets the next one.
+    c = Claim(*S, a);
+    EXPECT_EQ(c.Number, "0041");
+    EXPECT_TRUE(c.Resumed);
+    EXPECT_EQ(Claim(*S, b).Number, "0042");
+    Use(*S, a, c);
+    c = Claim(*S, a);
+    EXPECT_EQ(c.Number, "0043");
+    EXPECT_TRUE(c.Continued);
+    EXPECT_EQ(c.Index, 2);
+
+    // Another start value for a series in use: the series goes on.
+    S = Open();
+    EXPECT_EQ(Claim(*S, Sequential("B", "0001")).Number, "0042");
+    EXPECT_EQ(Claim(*S, Sequential("C", "0001")).Number, "0044");
+    std::vector<THeldClaim> held;
+    std::string error;
+    ASSERT_TRUE(S->HeldClaims(held, error)) << error;
+    std::set<std::string> numbers;
+    for (const THeldClaim& h : held)
+        numbers.insert(h.Station + h.Number);
+    EXPECT_EQ(numbers, (std::set<std::string>{"A0043", "B0042", "C0044"}));
+
+    // The operator's explicit restart: A starts at 0041 again.
+    TClaimRequest again = Sequential("A");
+    again.Restart = true;
+    c = Claim(*S, again);
+    EXPECT_EQ(c.Number, "0041");
+    EXPECT_FALSE(c.Resumed);
+    Use(*S, again, c);
+    // 0042 is B's and 0044 C's: A skips them.
+    EXPECT_EQ(Claim(*S, a).Number, "0043");
+}
+
+TEST_F(Store, SeriesAreKeyedBySettingsAndModeAndQtpFiles) {
+    TClaimRequest r = Sequential("A", "0000");
+    r.Settings.SerialRandom = 1;
+    r.Series = SeriesKeyOf("OV128", r.Settings);
+    std::vector<std::string> got;
+    for (int k = 0; k < 4; ++k) {
+        const TClaim c = Claim(*S, r);
+        got.push_back(c.Number);
+        Use(*S, r, c);
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"0000", "0001", "0003", "0006"}));
+    // Increment 3 is another series, starting at its own value.
+    TClaimRequest three = Sequential("A", "0000");
+    three.Settings.SerialIncrement = 3;
+    three.Series = SeriesKeyOf("OV128", three.Settings);
+    EXPECT_NE(three.Series, r.Series);
+    TClaim c = Claim(*S, three);
+    Use(*S, three, c);
+    EXPECT_EQ(Claim(*S, three).Number, "0003");
+
+    TClaimRequest q;
+    q.Qtp = true;
+    q.QtpRecords = 2;
+    q.Series = QtpSeriesKey(Sha256Hex(":020010000131BC\r\n:020010000231BB\r\n:00000001FF"));
+    q.Station = "A";
+    EXPECT_EQ(Claim(*S, q).Index, 0);
+    q.Station = "B";
+    EXPECT_EQ(Claim(*S, q).Index, 1);
+    q.Station = "C";
+    EXPECT_TRUE(Claim(*S, q).Exhausted);
+    q.Station = "A";
+    EXPECT_EQ(Claim(*S, q).Index, 0); // still held by A
+}
+
+TEST_F(Store, ReportGroupsByDayStationAndModel) {
+    const TClaimRequest a = Sequential("A"), b = Sequential("B");
+    for (int k = 0; k < 3; ++k)
+        Use(*S, a, Claim(*S, a), k != 1, "2026-12-07T10:00:0" + std::to_string(k) + "Z");
+    Use(*S, b, Claim(*S, b), true, "2026-12-08T08:00:00Z");
+    Use(*S, a, Claim(*S, a), true, "2026-12-08T09:00:00Z");
+    std::vector<TReportRow> rows;
+    std::string error;
+    ASSERT_TRUE(S->Report({}, rows, error)) << error;
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].Day, "2026-12-07");
+    EXPECT_EQ(rows[0].Station, "A");
+    EXPECT_EQ(rows[0].Chips, 3);
+    EXPECT_EQ(rows[0].Passes, 2);
+    EXPECT_EQ(rows[0].Fails, 1);
+    EXPECT_EQ(rows[0].FirstSerial, "0041");
+    EXPECT_EQ(rows[0].LastSerial, "0043");
+    EXPECT_EQ(rows[1].Station, "A");
+    EXPECT_EQ(rows[1].FirstSerial, "0045");
+    EXPECT_EQ(rows[2].Station, "B");
+    EXPECT_EQ(rows[2].FirstSerial, "0044");
+
+    TReportQuery q;
+    q.Since = "2026-12-08";
+    q.Station = "A";
+    ASSERT_TRUE(S->Report(q, rows, error));
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].Chips, 1);
+    std::vector<TChipRecord> chips;
+    q = {};
+    q.Limit = 2;
+    ASSERT_TRUE(S->Chips(q, chips, error));
+    ASSERT_EQ(chips.size(), 2u);
+    EXPECT_EQ(chips[0].Serial, "0045"); // newest first
+    EXPECT_EQ(chips[1].Serial, "0044");
+    ASSERT_TRUE(S->Chips({}, chips, error));
+    ASSERT_EQ(chips.size(), 5u);
+    EXPECT_EQ(chips[1].Failure, "ID verify fail!!");
+    EXPECT_FALSE(chips[1].Pass);
+    EXPECT_TRUE(chips[1].Consumed);
+}
+
+// Stations on their own connections, claiming and using numbers at once:
+// every number once, none skipped.
+TEST_F(Store, ConcurrentStationsNeverShareANumber) {
+    constexpr int Stations = 4, Each = 30;
+    std::vector<std::vector<std::string>> used(Stations);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < Stations; ++t)
+        threads.emplace_back([&, t] {
+            std::string error;
+            auto s = OpenProductionStore(Db.Url(), error);
+            ASSERT_TRUE(s) << error;
+            const TClaimRequest r = Sequential("S" + std::to_string(t), "0000");
+            for (int k = 0; k < Each; ++k) {
+                TClaim c;
+                ASSERT_TRUE(s->Claim(r, c, error)) << error;
+                if (k % 7 == 3) { // a failed run
+                    ASSERT_TRUE(s->Claim(r, c, error)) << error;
+                }
+                TChipRecord rec;
+                rec.Station = r.Station;
+                rec.Series = r.Series;
+                rec.Serial = c.Number;
+                rec.SerialIndex = c.Index;
+                rec.Pass = true;
+                ASSERT_TRUE(s->Record(rec, true, error)) << error;
+                used[size_t(t)].push_back(c.Number);
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    std::set<int> all;
+    for (const auto& u : used)
+        for (const std::string& n : u)
+            EXPECT_TRUE(all.insert(std::stoi(n, nullptr, 16)).second) << n;
+    ASSERT_EQ(all.size(), size_t(Stations * Each));
+    EXPECT_EQ(*all.begin(), 0);
+    EXPECT_EQ(*all.rbegin(), Stations * Each - 1);
+}
+
+TEST_F(Store, SchemaIsVersionedAndANewerOneRefused) {
+    S.reset();
+    Db.Execute("UPDATE schema_version SET version = 99");
+    std::string error;
+    EXPECT_FALSE(OpenProductionStore(Db.Url(), error));
+    EXPECT_NE(error.find("schema version 99 is newer"), std::string::npos) << error;
+    Db.Execute("UPDATE schema_version SET version = 1");
+    EXPECT_TRUE(OpenProductionStore(Db.Url(), error)) << error;
+}
+
+} // namespace
+} // namespace orvan::test
