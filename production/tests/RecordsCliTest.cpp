@@ -24,6 +24,7 @@
 #include <random>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -520,6 +521,118 @@ TEST_F(Records, NoRecordsNoChip) {
     std::string error;
     ASSERT_TRUE(chip.Load(st.Dir.File("chip.img"), error)) << error;
     EXPECT_EQ(chip.Program[0], 0x3FFF); // never touched
+}
+
+// Every form --db takes, each carrying the password p/a@ss: a form refused
+// stops auto, force-write and report before the port or the data file
+// (exit 2), report makes no store that is not there (exit 5), and the
+// password shows in no output and no file name.
+TEST_F(Records, DatabaseNamesNeverShowThePassword) {
+    TTempDir dir;
+    const auto cli = [&](const std::vector<std::string>& args) {
+        const TRunResult r = sim::test::Run(dir.Path(), ORVAN_CLI, args);
+        for (const char* part : {"a@ss", "a%40ss"})
+            EXPECT_FALSE(Has(r.Out, part)) << args[1] << "\n" << r.Out;
+        return r;
+    };
+    const std::string pw = "p/a@ss";
+    const std::vector<std::string> chip{"-P", "Com1", "-d", Model};
+    struct TCase {
+        std::vector<std::string> Args;
+        int Status;
+    };
+    const TCase cases[] = {
+        // Taken as PostgreSQL; nothing listens on port 1.
+        {{"--db", "postgresql://line:" + pw + "@127.0.0.1:1/prod", "report"}, 5},
+        {{"--db", "POSTGRES://line:p%2Fa%40ss@127.0.0.1:1/prod", "report", "--json"}, 5},
+        {{"--db", "postgresql://127.0.0.1:1/prod?user=line&password=" + pw, "report"}, 5},
+        {{"--db", "host=127.0.0.1 port=1 dbname=prod password='" + pw + "'", "report"}, 5},
+        // Refused.
+        {{"--db", "mysql://line:" + pw + "@db1/prod", "report", "--json"}, 2},
+        {{"--db", "host=db1 passwd=" + pw, "report"}, 2},
+        {{"--db", "sqlite:line2 password=" + pw + ".db", "report"}, 2},
+        {{"--db", "line2 password=" + pw + ".db", "report"}, 2},
+        {{"--db", "production.sqlite", "report"}, 2},
+        {{"--db", "host=127.0.0.1", "password=" + pw, "report"}, 2},
+        {{"--db", "x.db", "report", "--since", "2025-02-29"}, 2},
+        {{"--db", "x.db", "report", "--station", "bench\n1"}, 2},
+        // Before the port and the data file, neither of which is there.
+        {{"--db", "mysql://line:" + pw + "@db1/prod", chip[0], chip[1], chip[2], chip[3], "auto",
+          "prog.bin"},
+         2},
+        {{"--db", "x.db", "--station", std::string(65, 's'), chip[0], chip[1], chip[2], chip[3],
+          "force-write", "prog.bin"},
+         2},
+        // A report reads: a typo makes no store.
+        {{"--db", "typo.db", "report"}, 5},
+        {{"--db", "sqlite:typo", "report", "--csv"}, 5},
+    };
+    for (const TCase& c : cases)
+        EXPECT_EQ(cli(c.Args).Status, c.Status) << c.Args[1];
+    EXPECT_TRUE(Has(cli({"--db", "typo.db", "report"}).Out, "no such database: typo.db"));
+
+    // production.conf: a bad line is a usage error at its place, and a
+    // password that others may read is warned of.
+    WriteFile(dir.File("production.conf"), "station b1\ndatabase mysql://l:" + pw + "@db1/p\n");
+    TRunResult r = cli({"report"});
+    EXPECT_EQ(r.Status, 2);
+    EXPECT_TRUE(Has(r.Out, "production.conf:2: ")) << r.Out;
+    WriteFile(dir.File("production.conf"), "database host=127.0.0.1 port=1 password=" + pw + "\n");
+    chmod(dir.File("production.conf").c_str(), 0644);
+    r = cli({"report"});
+    EXPECT_EQ(r.Status, 5);
+    EXPECT_TRUE(Has(r.Out, "warning: production.conf holds a database password")) << r.Out;
+    std::filesystem::remove(dir.File("production.conf"));
+
+    if (orvan::test::StoreIsPostgres()) {
+        // The real server, through TCP and a role whose password holds '/'
+        // and '@' (not PGPASSWORD's): every form connects and no report
+        // shows it.
+        const std::string role = "orvan_pw_" + std::to_string(getpid());
+        const std::string db = Db.Url().substr(Db.Url().rfind('/') + 1);
+        Db.Execute("CREATE ROLE " + role + " LOGIN PASSWORD '" + pw + "'");
+        Db.Execute("ALTER DATABASE " + db + " OWNER TO " + role);
+        for (const std::string& name :
+             {"postgresql://" + role + ":" + pw + "@localhost/" + db,
+              "postgres://" + role + ":p%2Fa%40ss@localhost/" + db + "?sslmode=disable",
+              "postgresql://localhost/" + db + "?user=" + role + "&password=p%2Fa%40ss",
+              "host=localhost dbname=" + db + " user=" + role + " password='" + pw + "'"}) {
+            for (const char* form : {"", "--json", "--csv"}) {
+                std::vector<std::string> args{"--db", name, "report"};
+                if (*form) args.push_back(form);
+                r = cli(args);
+                EXPECT_EQ(r.Status, 0) << name << " " << form << "\n" << r.Out;
+                if (!*form) {
+                    EXPECT_TRUE(Has(r.Out, "Records: PostgreSQL " + db)) << r.Out;
+                }
+            }
+        }
+        r = cli(
+            {"--db", "postgresql://" + role + ":" + pw + "@localhost/" + db + "_typo", "report"});
+        EXPECT_EQ(r.Status, 5);
+        EXPECT_TRUE(Has(r.Out, "no such database")) << r.Out;
+        Db.Execute("REASSIGN OWNED BY " + role + " TO CURRENT_USER");
+        Db.Execute("DROP OWNED BY " + role);
+        Db.Execute("DROP ROLE " + role);
+    }
+    // A name recorded before names were checked adds no row of its own.
+    {
+        std::string error;
+        auto store = OpenProductionStore(Db.Url(), error);
+        ASSERT_TRUE(store) << error;
+        TChipRecord forged;
+        forged.Station = "b1\n2099-01-01  b2\x1b[2K";
+        forged.Operation = "auto";
+        forged.Model = Model;
+        ASSERT_TRUE(store->Record(forged, false, error)) << error;
+    }
+    r = cli({"--db", Db.Url(), "report"});
+    ASSERT_EQ(Lines(r.Out).size(), 3u) << r.Out;
+    EXPECT_TRUE(Has(Lines(r.Out)[2], "b1?2099-01-01  b2?[2K")) << r.Out;
+
+    // No store was made, and no file carries the password in its name.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path()))
+        ADD_FAILURE() << "left behind: " << entry.path();
 }
 
 } // namespace

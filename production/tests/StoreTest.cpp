@@ -4,6 +4,7 @@
 #include "production/Records.h"
 #include "production/Sha256.h"
 #include "production/SqlStore.h"
+#include "production/StoreConfig.h"
 #include "production/tests/StoreBench.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -68,6 +70,144 @@ TEST(StoreConfig, FileCommandLineAndRedaction) {
     EXPECT_FALSE(OpenProductionStore("postgresql://line:s3cret@127.0.0.1:1/prod", why));
     EXPECT_EQ(why.find("s3cret"), std::string::npos) << why;
     EXPECT_NE(why.find("127.0.0.1"), std::string::npos) << why;
+
+    // Values run to the end of the line; '#' after a space begins a comment.
+    WriteText(dir.File("line2.conf"), "database host=db1 dbname=production user=writer\r\n"
+                                      "station Line 2#3  # the right one\n");
+    TStoreConfig line2;
+    std::string warning;
+    ASSERT_TRUE(ReadStoreConfig(dir.File("line2.conf"), line2, error, &warning)) << error;
+    EXPECT_EQ(line2.Database, "host=db1 dbname=production user=writer");
+    EXPECT_EQ(line2.Station, "Line 2#3");
+    EXPECT_EQ(warning, "");
+    // A bad value names its line and never its password; a password that
+    // others may read is warned of.
+    for (const auto& [text, at] : std::vector<std::pair<std::string, std::string>>{
+             {"station ok\n\ndatabase mysql://w:p/a@ss@db1/p\n", "bad.conf:3: "},
+             {"database host=db1 password=p/a@ss\nstation a\tb\n", "bad.conf:2: "},
+             {"database sqlite:x password=p/a@ss.db\n", "bad.conf:1: "}}) {
+        WriteText(dir.File("bad.conf"), text);
+        TStoreConfig bad;
+        EXPECT_FALSE(ReadStoreConfig(dir.File("bad.conf"), bad, error));
+        EXPECT_NE(error.find(at), std::string::npos) << error;
+        EXPECT_EQ(error.find("a@ss"), std::string::npos) << error;
+    }
+    WriteText(dir.File("pw.conf"), "database host=db1 password=p/a@ss\n");
+    for (const auto& [mode, warned] : {std::pair{0644, true}, std::pair{0600, false}}) {
+        chmod(dir.File("pw.conf").c_str(), mode_t(mode));
+        warning.clear();
+        TStoreConfig pw;
+        EXPECT_TRUE(ReadStoreConfig(dir.File("pw.conf"), pw, error, &warning)) << error;
+        EXPECT_EQ(!warning.empty(), warned) << mode;
+        EXPECT_EQ(warning.find("a@ss"), std::string::npos) << warning;
+    }
+}
+
+// Every form a database is named in, each carrying the password p/a@ss:
+// what the store takes, what may be shown, and that the password shows in
+// no error, no redaction and no scrubbed message.
+TEST(StoreConfig, DatabaseNames) {
+    constexpr auto Pg = TStoreKind::Postgres, File = TStoreKind::Sqlite;
+    struct TForm {
+        std::string Text;
+        bool Ok;
+        TStoreKind Kind;
+        std::string Target, Shown;
+    };
+    const TForm forms[] = {
+        {"postgresql://line:p/a@ss@db:5433/prod", true, Pg,
+         "postgresql://line:p%2Fa%40ss@db:5433/prod", "postgresql://line@db:5433/prod"},
+        {"POSTGRES://line:p%2Fa%40ss@db/prod?sslmode=require", true, Pg,
+         "postgres://line:p%2Fa%40ss@db/prod?sslmode=require",
+         "POSTGRES://line@db/prod?sslmode=require"},
+        {"postgresql://db/prod?user=a@b", true, Pg, "postgresql://db/prod?user=a@b",
+         "postgresql://db/prod?user=a@b"},
+        {"postgresql://db/prod?sslmode=require&password=p/a@ss", true, Pg,
+         "postgresql://db/prod?sslmode=require&password=p/a@ss",
+         "postgresql://db/prod?sslmode=require"},
+        {"postgresql://db/prod?password=p/a@ss", true, Pg, "postgresql://db/prod?password=p/a@ss",
+         "postgresql://db/prod"},
+        {"host=db1 dbname=production password='p/a@ss' user=writer", true, Pg,
+         "host=db1 dbname=production password='p/a@ss' user=writer",
+         "host=db1 dbname=production user=writer"},
+        {"host=db1 password = p/a\\@ss", true, Pg, "host=db1 password = p/a\\@ss", "host=db1"},
+        {"service=line2", true, Pg, "service=line2", "service=line2"},
+        {"sqlite:/srv/line2", true, File, "/srv/line2", "sqlite:/srv/line2"},
+        {"line 2.db", true, File, "line 2.db", "line 2.db"},
+        {"a=b.db", true, File, "a=b.db", "a=b.db"},
+        // Refused.
+        {"host=db1 dbname=production user=writer password='p/a@ss", false, Pg, "",
+         "host=db1 dbname=production user=writer"},
+        {"host=db1 passwd=p/a@ss", false, Pg, "", "host=db1"},
+        {"postgresql://db/prod?bogus=p/a@ss", false, Pg, "", "postgresql://db/prod?bogus=p/a@ss"},
+        {"mysql://line:p/a@ss@db/prod", false, Pg, "", "mysql://line@db/prod"},
+        {"sqlite:line2 password=p/a@ss.db", false, Pg, "", "sqlite:line2"},
+        {"line2 pwd=p/a@ss.db", false, Pg, "", "line2"},
+        {"production.sqlite", false, Pg, "", "production.sqlite"},
+        {"line\n2.db", false, Pg, "", "line\n2.db"},
+        {"sqlite:", false, Pg, "", "sqlite:"},
+    };
+    for (const TForm& f : forms) {
+        TDatabaseName name;
+        std::string error;
+        EXPECT_EQ(ParseDatabaseName(f.Text, name, error), f.Ok) << f.Text << ": " << error;
+        if (f.Ok) {
+            EXPECT_EQ(name.Kind, f.Kind) << f.Text;
+            EXPECT_EQ(name.Target, f.Target) << f.Text;
+        }
+        EXPECT_EQ(RedactedUrl(f.Text), f.Shown);
+        // A form refused for an unknown setting may show that setting's value.
+        if (f.Text.find("bogus") != std::string::npos) continue;
+        // What libpq may echo: the password as written, decoded or encoded.
+        const std::string echoed = f.Ok && f.Kind == Pg && f.Shown != f.Text
+                                       ? " p/a@ss p%2Fa%40ss " + name.Target
+                                       : std::string();
+        for (const std::string& shown : {error, WithoutPasswords(f.Text + echoed, f.Text)})
+            for (const char* part : {"a@ss", "a%40ss"})
+                EXPECT_EQ(shown.find(part), std::string::npos) << f.Text << ": " << shown;
+    }
+}
+
+TEST(StoreConfig, StationNamesAndDates) {
+    const std::string sharp = "\xc3\x9f"; // one character, two bytes
+    std::string longest;
+    for (int i = 0; i < 64; ++i)
+        longest += sharp;
+    for (const auto& [name, ok] :
+         std::vector<std::pair<std::string, bool>>{{"bench-7", true},
+                                                   {"Linie 2 (links) #3", true},
+                                                   {longest, true},
+                                                   {std::string(64, 'x'), true},
+                                                   {"", false},
+                                                   {std::string(65, 'x'), false},
+                                                   {longest + "x", false},
+                                                   {"a\nb", false},
+                                                   {"a\tb", false},
+                                                   {"a\x7f", false},
+                                                   {"a\xc2\x85", false},     // NEL
+                                                   {"a\xe2\x80\xa8", false}, // line separator
+                                                   {"a\xff", false},
+                                                   {"a\xc0\xaf", false}, // overlong '/'
+                                                   {" bench", false},
+                                                   {"bench ", false}}) {
+        std::string error;
+        EXPECT_EQ(CheckStationName(name, error), ok) << name;
+    }
+    for (const auto& [date, ok] :
+         std::vector<std::pair<std::string, bool>>{{"2024-02-29", true},
+                                                   {"2000-02-29", true},
+                                                   {"2025-12-31", true},
+                                                   {"2023-02-29", false},
+                                                   {"1900-02-29", false},
+                                                   {"2025-04-31", false},
+                                                   {"2025-13-01", false},
+                                                   {"2025-00-10", false},
+                                                   {"2025-01-00", false},
+                                                   {"0000-01-01", false},
+                                                   {"2025-1-01", false},
+                                                   {"2025/01/01", false}}) {
+        EXPECT_EQ(ValidCalendarDate(date), ok) << date;
+    }
 }
 
 struct Store : ::testing::Test {
