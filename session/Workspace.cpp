@@ -1,4 +1,4 @@
-#include "app/Workspace.h"
+#include "session/Workspace.h"
 
 #include "device/Checksum.h"
 
